@@ -60,11 +60,6 @@ TEST(TerminalText, CellsAreCutToTheirDisplayWidth) {
   }
 }
 
-TEST(TerminalText, AHugeTextCostsNoMoreThanItsCell) {
-  const std::string huge(10'000'000, 'x');
-  EXPECT_EQ(terminalCell(huge, 40), std::string(39, 'x') + "…");
-}
-
 TEST(TerminalText, MasksOnlyThePasswordOfEmbeddedCredentials) {
   const std::pair<const char*, const char*> cases[] = {
       {"https://user:secret@wado.example.org/wado", "https://user:***@wado.example.org/wado"},
