@@ -1,6 +1,7 @@
 // End-to-end: the built telvor-nodes on files under tests/data.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -35,13 +37,15 @@ class TelvorNodes : public testing::Test {
   }
   void TearDown() override { fs::remove_all(scratch_); }
 
-  // Runs the tool with `args` (a shell-quoted string), standard input from `stdinPath`.
-  ToolRun run(const std::string& args, const std::string& stdinPath = "/dev/null") const {
-    const auto out = scratch_ / "stdout", err = scratch_ / "stderr";
+  // Runs the tool with `args` (a shell-quoted string), standard input from `stdinPath`,
+  // standard output to `stdoutPath` (kept in `out` when empty).
+  ToolRun run(const std::string& args, const std::string& stdinPath = "/dev/null",
+              const std::string& stdoutPath = "") const {
+    const auto out = stdoutPath.empty() ? scratch_ / "stdout" : fs::path(stdoutPath), err = scratch_ / "stderr";
     const std::string command = std::string("'") + TELVOR_NODES_TOOL + "' " + args + " <'" + stdinPath + "' >'" +
                                 out.string() + "' 2>'" + err.string() + "'";
     const int raw = std::system(command.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, stdoutPath.empty() ? slurp(out) : "", slurp(err)};
   }
 
   static std::string data(const std::string& name) { return std::string(TELVOR_SOURCE_DIR) + "/tests/data/" + name; }
@@ -95,6 +99,7 @@ struct Failing {
   std::string args;
   int status;
   std::string line;
+  bool usage = false;  // the usage line follows
 };
 
 TEST_F(TelvorNodes, ErrorsFollowTheOneLineFormat) {
@@ -106,17 +111,25 @@ TEST_F(TelvorNodes, ErrorsFollowTheOneLineFormat) {
        "address and a port."},
       {"notJson", "convert --from json '" + data("../CMakeLists.txt") + "'", 1, "telvor-nodes: dataCorrupted at $: "},
       {"typeMismatch", "convert --type tls '" + data("nodes.json") + "'", 1, "telvor-nodes: keyNotFound at $[0]: "},
-      {"unknownOption", "convert --fast", 2, "telvor-nodes: unknown option \"--fast\""},
-      {"missingFile", "list '" + data("absent.json") + "'", 2, "telvor-nodes: cannot read"},
+      {"unknownOption", "convert --fast", 2, "telvor-nodes: unknown option \"--fast\"", true},
+      {"missingFile", "list '" + data("absent.json") + "'", 2,
+       "telvor-nodes: " + data("absent.json") + ": No such file or directory"},
+      {"directory", "check '" + data("") + "'", 2, "telvor-nodes: " + data("") + ": Is a directory"},
+      {"endlessDevice", "list /dev/zero", 2,
+       "telvor-nodes: /dev/zero: larger than the input limit of 268435456 bytes (raise it with --max-input-size"},
+      {"saveIntoMissingDirectory", "convert '" + data("nodes.json") + "' -o /nonexistent/nodes.plist", 2,
+       "telvor-nodes: /nonexistent/nodes.plist: No such file or directory"},
+      {"limitOnStandardInput", "convert --max-input-size 100 - ", 2,
+       "telvor-nodes: standard input: larger than the input limit of 100 bytes"},
       {"statusAsPlist", "convert --type status --to plist '" + data("nodes.json") + "'", 2,
-       "telvor-nodes: statuses exist only as JSON"},
-      {"noCommand", "", 2, "telvor-nodes: a command is required"},
+       "telvor-nodes: statuses exist only as JSON", true},
+      {"noCommand", "", 2, "telvor-nodes: a command is required", true},
   };
   for (const auto& c : cases) {
-    const auto r = run(c.args);
+    const auto r = run(c.args, data("nodes.json"));
     EXPECT_EQ(r.status, c.status) << c.name << ": " << r.err;
     EXPECT_EQ(r.err.rfind(c.line, 0), 0u) << c.name << ": " << r.err;
-    if (c.status == 2) {
+    if (c.usage) {
       EXPECT_NE(r.err.find("\nusage: telvor-nodes"), std::string::npos) << c.name;
     } else {
       EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.name << ": " << r.err;
@@ -155,6 +168,90 @@ TEST_F(TelvorNodes, PrintsItsVersion) {
   const auto r = run("--version");
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("Telvor"), std::string::npos) << r.out;
+}
+
+TEST_F(TelvorNodes, StandardOutputThatFailsEndsWithAnError) {
+  const std::string commands[] = {"list", "check '" + data("nodes.json") + "'", "convert '" + data("nodes.json") + "'",
+                                  "--version"};
+  for (const auto& args : commands) {
+    const auto r = run(args, "/dev/null", "/dev/full");
+    EXPECT_EQ(r.status, 2) << args;
+    EXPECT_EQ(r.err, "telvor-nodes: standard output: No space left on device\n") << args;
+  }
+}
+
+mode_t modeOf(const std::string& path) {
+  struct stat status {};
+  ::stat(path.c_str(), &status);
+  return status.st_mode & 07777;
+}
+
+TEST_F(TelvorNodes, ConvertSavesPrivatelyAndReplacesLinksOnlyWhenAsked) {
+  const auto out = scratch("nodes.plist"), link = scratch("link.plist");
+  auto r = run("convert '" + data("nodes.json") + "' -o '" + out + "'");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(modeOf(out), 0600u);
+  ::chmod(out.c_str(), 0640);
+  fs::create_symlink("nodes.plist", link);
+  const std::string before = slurp(out);
+
+  r = run("convert --type node '" + data("unnamed.json") + "' --to json -o '" + link + "'");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "telvor-nodes: " + link +
+                       ": is a symbolic link; refusing to replace it (--follow-symlinks replaces the file it points to)\n");
+  EXPECT_EQ(slurp(out), before);
+
+  r = run("convert --follow-symlinks '" + data("unnamed.json") + "' --to json -o '" + link + "'");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(slurp(out).rfind("{\n  \"aetitle\": \"A\"", 0), 0u);
+  EXPECT_EQ(modeOf(out), 0640u);
+}
+
+// One node as JSON, with `name` and `wadoUrl` spliced in raw (JSON escapes allowed).
+std::string nodeJson(const std::string& name, const std::string& aetitle, const std::string& wadoUrl) {
+  return R"({"aetitle": ")" + aetitle + R"(", "name": ")" + name +
+         R"(", "address": "127.0.0.1", "port": "9", "transferSyntax": 2, "retrieveMode": 0, "isDicomNode": true,
+            "wadoSettings": {"url": ")" + wadoUrl + R"(", "retrieveSyntax": 0, "https": true}})";
+}
+
+TEST_F(TelvorNodes, CatalogueTextIsEscapedInEveryCommand) {
+  const auto catalogue = scratch("hostile.json");
+  std::ofstream(catalogue) << "[" << nodeJson(R"(Evil\u001b]0;owned\u0007\u0000x\u202e)", R"(A\u001b[2J)",
+                                              "https://user:secret@wado.example.org/wado")
+                           << "]";
+  const std::string escapedName = R"(Evil\x1b]0;owned\x07\x00x\u202e)";
+  struct Command {
+    std::string args;
+    std::vector<std::string> shown;
+  };
+  const Command commands[] = {
+      {"list '" + catalogue + "'", {escapedName, R"(A\x1b[2J)", "https://user:***@wado.example.org/wado"}},
+      {"check '" + catalogue + "'", {escapedName + ": aetitle-invalid-character: AE title \"A\\x1b[2J\""}},
+      {"echo --timeout 2 '" + catalogue + "'", {escapedName + ": unknown: AE title \"A\\x1b[2J\""}},
+  };
+  for (const auto& c : commands) {
+    const auto r = run(c.args);
+    if (r.err.find("needs the DCMTK companion") != std::string::npos) continue;
+    for (const char byte : r.out + r.err)
+      EXPECT_TRUE(byte == '\n' || (static_cast<unsigned char>(byte) >= 0x20 && byte != 0x7f))
+          << c.args << ": raw byte " << static_cast<int>(byte) << " in\n" << r.out << r.err;
+    for (const auto& text : c.shown) EXPECT_NE(r.out.find(text), std::string::npos) << c.args << ": " << text << "\n" << r.out;
+    EXPECT_EQ((r.out + r.err).find("secret"), std::string::npos) << c.args;
+  }
+}
+
+TEST_F(TelvorNodes, OneHugeNameKeepsTheListBounded) {
+  const auto catalogue = scratch("huge.json");
+  std::ofstream(catalogue) << "[" << nodeJson(std::string(10'000'000, 'N'), "HUGE", "https://h/w") << ","
+                           << nodeJson("Small", "SMALL", "https://h/w") << "]";
+  const auto r = run("list '" + catalogue + "'");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::istringstream lines(r.out);
+  int count = 0;
+  for (std::string line; std::getline(lines, line); ++count) EXPECT_LT(line.size(), 250u) << line.substr(0, 300);
+  EXPECT_EQ(count, 3);
+  EXPECT_NE(r.out.find(std::string(39, 'N') + "…"), std::string::npos);
 }
 
 }  // namespace
